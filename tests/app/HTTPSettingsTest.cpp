@@ -34,8 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, ProxyListTest,
                                            ProxyCase{"http=p1:80 ftp=p2:21", "p1", "80"},
                                            ProxyCase{"ftp=p2:21  HTTP=p1:81", "p1", "81"},
                                            ProxyCase{"http=p1:80", "http=p1", "80"},  // one entry: taken whole
-                                           ProxyCase{"ftp=p2:21 https=p3:443", "", ""},
-                                           ProxyCase{"", "", ""},
+                                           ProxyCase{"ftp=p2:21 https=p3:443", "", ""}, ProxyCase{"", "", ""},
                                            ProxyCase{"proxyhost", "proxyhost", ""},
                                            ProxyCase{" proxy:3128 ", "proxy", "3128"},
                                            ProxyCase{"proxy : 3128", "", ""},  // three entries, none for http
@@ -159,7 +158,8 @@ TEST_F(HTTPSettingsTest, SystemProxyFromTheEnvironment) {
   setenv("http_proxy", "http://me:p%40ss@proxy.example:3128/", 1);
   platform::SystemNetwork network;
   TFormHTTPSettings settings(Ini, &network);
-  if (old) setenv("http_proxy", saved.c_str(), 1); else unsetenv("http_proxy");
+  if (old) setenv("http_proxy", saved.c_str(), 1);
+  else unsetenv("http_proxy");
   EXPECT_EQ(settings.EditServer.Text, "proxy.example");
   EXPECT_EQ(settings.EditPort.Text, "3128");
   EXPECT_EQ(settings.EditUsername.Text, "me");
