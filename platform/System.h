@@ -20,19 +20,26 @@ class SystemNetwork : public Network {
 // Folders of this user and of the running program (XDG base directories).
 class SystemPaths : public Paths {
  public:
-  // `appFolder` overrides the folder of the running program (tests use a temporary folder).
+  // `appFolder` overrides the folder of the shipped files (tests use a temporary folder); by
+  // default it is ShippedFilesFolder of the running program's folder.
   explicit SystemPaths(std::string appFolder = std::string());
   std::string AppFolder() override;
   std::string UserDataFolder() override;
   std::string ConfigFolder() override;
   std::string CacheFolder() override;
+  bool UserFilesBesideProgram() override;
 
  private:
+  bool Given_;
   std::string AppFolder_;
 };
 
 // The folder that holds the running executable.
 std::string ExecutableFolder();
+// Where the program's shipped files are: beside the program when its dictionary lies there (a
+// build folder, a copy kept together), else the installed data folder ../share/tessaly beside
+// its bin folder; the program's folder when neither exists.
+std::string ShippedFilesFolder(const std::string& programFolder);
 
 // The parts of a proxy address such as "http://user:pass@proxy:8080/".
 struct ProxyAddress {
