@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "Kel/KelIdHTTP.h"
 #include "app/UnitHTTPSettings.h"
@@ -118,6 +120,7 @@ TEST_F(HTTPSettingsTest, OkStoresEveryKeyPrivately) {
     dialog.EditBasicAuth.Checked = true;
     dialog.EditTimeout.Text = "15";
     dialog.EditMaxPageSize.Text = "1048576";
+    dialog.EditNoProxy.Text = ".intra, 10.0.0.0/8";
     dialog.EditMaxAddresses.Text = "0";
     dialog.EditMaxQueue.Text = "50000";
     return true;
@@ -126,13 +129,14 @@ TEST_F(HTTPSettingsTest, OkStoresEveryKeyPrivately) {
   EXPECT_EQ(ReadFileText(Dir.File("Settings.ini")),
             "[FormHTTPSettings]\nEditServer.Text=p\nEditPort.Text=3128\nEditUsername.Text=u\n"
             "EditPassword.Text=pw\nEditBasicAuth.Checked=1\nEditTimeout.Text=15\nEditMaxPageSize.Text=1048576\n"
-            "EditMaxAddresses.Text=0\nEditMaxQueue.Text=50000\n");
+            "EditMaxAddresses.Text=0\nEditMaxQueue.Text=50000\nEditNoProxy.Text=.intra, 10.0.0.0/8\n");
   struct stat st {};
   ASSERT_EQ(stat(Dir.File("Settings.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   THTTPClient client;
   settings.ApplyTo(client);
   EXPECT_EQ(client.ProxyParams.ProxyServer, "p");
+  EXPECT_EQ(client.ProxyParams.NoProxy, ".intra, 10.0.0.0/8");
   EXPECT_TRUE(client.ProxyParams.BasicAuthentication);
   EXPECT_EQ(client.Limits.Timeout, std::chrono::seconds(15));
   EXPECT_EQ(client.Limits.MaxPageSize, 1048576);
@@ -189,15 +193,53 @@ TEST_F(HTTPSettingsTest, CancelKeepsEditsUntilTheNextShowing) {
 TEST_F(HTTPSettingsTest, SystemProxyFromTheEnvironment) {
   const char* old = std::getenv("http_proxy");
   const std::string saved = old ? old : "";
+  const char* oldNo = std::getenv("no_proxy");
+  const std::string savedNo = oldNo ? oldNo : "";
   setenv("http_proxy", "http://me:p%40ss@proxy.example:3128/", 1);
+  setenv("no_proxy", "localhost,.intra.example", 1);
   platform::SystemNetwork network;
   TFormHTTPSettings settings(Ini, &network);
   if (old) setenv("http_proxy", saved.c_str(), 1);
   else unsetenv("http_proxy");
+  if (oldNo) setenv("no_proxy", savedNo.c_str(), 1);
+  else unsetenv("no_proxy");
   EXPECT_EQ(settings.EditServer.Text, "proxy.example");
   EXPECT_EQ(settings.EditPort.Text, "3128");
   EXPECT_EQ(settings.EditUsername.Text, "me");
   EXPECT_EQ(settings.EditPassword.Text, "p@ss");
+  EXPECT_EQ(settings.EditNoProxy.Text, "localhost,.intra.example");
+  TProxyParams params;
+  settings.ApplyTo(params);
+  EXPECT_EQ(params.NoProxy, "localhost,.intra.example");
+}
+
+TEST_F(HTTPSettingsTest, TheSecureProxyServesWhenNoOtherIsSet) {
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"}) {
+    const char* v = std::getenv(name);
+    saved.emplace_back(name, v ? v : "\x01");
+    unsetenv(name);
+  }
+  setenv("HTTPS_PROXY", "http://secure.example:8443", 1);
+  setenv("NO_PROXY", ".intra", 1);
+  platform::SystemNetwork network;
+  TFormHTTPSettings settings(Ini, &network);
+  for (const auto& [name, value] : saved) {
+    if (value == "\x01") unsetenv(name.c_str());
+    else setenv(name.c_str(), value.c_str(), 1);
+  }
+  EXPECT_EQ(settings.EditServer.Text, "secure.example");
+  EXPECT_EQ(settings.EditPort.Text, "8443");
+  EXPECT_EQ(settings.EditNoProxy.Text, ".intra");
+}
+
+TEST_F(HTTPSettingsTest, AStoredNoProxyListWinsOverTheSystemOne) {
+  System.NoProxy = "system.example";
+  TFormHTTPSettings fresh(Ini, &System);
+  EXPECT_EQ(fresh.EditNoProxy.Text, "system.example");
+  Store("EditNoProxy.Text=mine.example\n");
+  TFormHTTPSettings stored(Ini, &System);
+  EXPECT_EQ(stored.EditNoProxy.Text, "mine.example");
 }
 
 TEST_F(HTTPSettingsTest, WorkersReadWhileTheDialogChanges) {
