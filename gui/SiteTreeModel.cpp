@@ -1,6 +1,10 @@
 #include "gui/SiteTreeModel.h"
 
 #include <QString>
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Kel/KelStr.h"
 #include "gui/Icons.h"
@@ -9,15 +13,34 @@ namespace gui {
 
 SiteTreeModel::SiteTreeModel(TSiteTree& tree, QObject* parent)
     : QAbstractItemModel(parent), Tree_(tree), Changes_([this](const std::vector<TTreeEntry*>& entries) {
-        for (TTreeEntry* entry : entries) {
-          const QModelIndex i = IndexOf(entry);
-          emit dataChanged(i, i, {Qt::DisplayRole, Qt::DecorationRole});
-        }
+        TellChanges(entries);
       }) {
   Tree_.AddObserver(this);
 }
 
 SiteTreeModel::~SiteTreeModel() { Tree_.RemoveObserver(this); }
+
+void SiteTreeModel::TellChanges(const std::vector<TTreeEntry*>& entries) {
+  // One notice per folder, from its first changed row to its last. A view does its work per
+  // notice: a tree whose column fits its contents measures its rows at each, so a notice per
+  // row cost rows x changes (seconds at the end of a crawl of a few thousand pages).
+  std::unordered_map<const TTreeEntry*, std::pair<int, int>> spans;  // folder: first, last row
+  std::vector<const TTreeEntry*> folders;                            // in the order first met
+  for (const TTreeEntry* entry : entries) {
+    const auto [at, added] = spans.try_emplace(entry->Parent, entry->Index, entry->Index);
+    if (added) {
+      folders.push_back(entry->Parent);
+      continue;
+    }
+    at->second.first = std::min(at->second.first, entry->Index);
+    at->second.second = std::max(at->second.second, entry->Index);
+  }
+  for (const TTreeEntry* folder : folders) {
+    const auto [first, last] = spans[folder];
+    const QModelIndex parent = IndexOf(folder);
+    emit dataChanged(index(first, 0, parent), index(last, 0, parent), {Qt::DisplayRole, Qt::DecorationRole});
+  }
+}
 
 void SiteTreeModel::SetCoalesceInterval(int milliseconds) { Changes_.SetInterval(milliseconds); }
 

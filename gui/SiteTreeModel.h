@@ -38,6 +38,8 @@ class SiteTreeModel : public QAbstractItemModel, private TSiteTreeObserver {
   void SetCoalesceInterval(int milliseconds);
 
  private:
+  // Tells the views of changed entries.
+  void TellChanges(const std::vector<TTreeEntry*>& entries);
   void TreeAboutToReset() override;
   void TreeReset() override;
   void EntryAboutToBeAdded(TTreeEntry* parent, int row) override;

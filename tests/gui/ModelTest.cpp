@@ -1,5 +1,8 @@
 // The item models against Qt's own checks while a real crawl fills and changes the core's data.
 #include <QAbstractItemModelTester>
+#include <algorithm>
+#include <string>
+#include <vector>
 #include <QSignalSpy>
 
 #include "GuiFixture.h"
@@ -60,6 +63,43 @@ TEST_F(ModelTest, EachModelPassesQtsChecksThroughACrawlAndItsUse) {
   app->Map.Modified = false;
   window->Menu->MINew->trigger();
   EXPECT_EQ(window->TreeModel->rowCount(), rkCount);
+}
+
+TEST_F(ModelTest, TheTreeTellsItsChangesOncePerFolder) {
+  // A view works per notice (a column fitted to its contents measures its rows each time), so
+  // changes come as one notice per folder, from its first changed row to its last.
+  TSiteTree& tree = app->Main.Tree;
+  TTreeEntry* a = tree.AddChild(tree.SiteRoot(), "a");
+  TTreeEntry* b = tree.AddChild(tree.SiteRoot(), "b");
+  std::vector<TTreeEntry*> inA, inB;
+  for (int i = 0; i < 500; ++i) {
+    inA.push_back(tree.AddChild(a, "page" + std::to_string(i) + ".html"));
+    inB.push_back(tree.AddChild(b, "page" + std::to_string(i) + ".html"));
+  }
+  window->TreeView->expand(window->TreeModel->IndexOf(tree.SiteRoot()));
+  window->TreeView->expand(window->TreeModel->IndexOf(a));
+  window->TreeModel->SetCoalesceInterval(60000);
+  window->TreeModel->FlushChanges();
+  QSignalSpy changed(window->TreeModel, &QAbstractItemModel::dataChanged);
+  for (int i = 499; i >= 7; i -= 3) tree.RefreshEntry(inA[static_cast<size_t>(i)]);
+  for (int i : {42, 9, 300}) tree.RefreshEntry(inB[static_cast<size_t>(i)]);
+  tree.RefreshEntry(a);
+  EXPECT_EQ(changed.count(), 0) << "told before the batch ends";
+  window->TreeModel->FlushChanges();
+  struct Span {
+    const TTreeEntry* folder;
+    int first, last;
+    bool operator==(const Span&) const = default;
+  };
+  std::vector<Span> told;
+  for (const QList<QVariant>& notice : changed) {
+    const QModelIndex first = notice[0].toModelIndex(), last = notice[1].toModelIndex();
+    ASSERT_EQ(first.parent(), last.parent());
+    told.push_back({gui::SiteTreeModel::EntryOf(first.parent()), first.row(), last.row()});
+  }
+  std::sort(told.begin(), told.end(), [](const Span& x, const Span& y) { return x.first + x.last < y.first + y.last; });
+  const std::vector<Span> expected{{tree.SiteRoot(), a->Index, a->Index}, {b, 9, 300}, {a, 7, 499}};
+  EXPECT_EQ(told, expected);
 }
 
 TEST_F(ModelTest, ListCellsAreFilledOnlyWhenDrawn) {
