@@ -165,10 +165,6 @@ TFormTessalyView::TFormTessalyView(TTessalyApp& app, QtServices& qt, Options opt
   });
   Qt.View.OnShowPanel = [this] { SetPanelVisible(PanelWebBrowser, true); };
   Qt.View.OnClear = [this] { PanelWebBrowser->Clear(); };
-  // A preview hidden or emptied frees its browser; the window changes its surface once the event
-  // that did so (a click in this very window, perhaps) is over.
-  connect(PanelWebBrowser, &TPreviewPanel::BrowserReleased, this, &TFormTessalyView::PaintPlainlyAgain,
-          Qt::QueuedConnection);
   PaintLimit = new TPaintThrottle(this);
   Tally = std::make_unique<TCrawlTally>(App.Main.Tree);
   CrawlClock_.start();
@@ -948,23 +944,6 @@ void TFormTessalyView::SetPanelVisible(QWidget* panel, bool visible) {
 }
 
 void TFormTessalyView::ShowPreview(bool visible) { SetPanelVisible(PanelWebBrowser, visible); }
-
-void TFormTessalyView::PaintPlainlyAgain() {
-  // A web view makes its window compose every repaint through the graphics stack (software GL on
-  // a machine without a graphics card), and the window stays so after the view is gone. With no
-  // browser left (the preview hidden or empty), the window is made anew, in the same place, size
-  // and state, to paint plainly.
-  QWindow* handle = windowHandle();
-  if (!handle || handle->surfaceType() == QSurface::RasterSurface || !isVisible() || PanelWebBrowser->WebBrowser)
-    return;
-  const QByteArray geometry = saveGeometry();
-  QPointer<QWidget> focus = QApplication::focusWidget();
-  destroy(true, false);
-  create();
-  restoreGeometry(geometry);
-  show();
-  if (focus && focus->window() == this) focus->setFocus();
-}
 
 void TFormTessalyView::SyncCheckButtons() {
   Menu->TBFolders->setChecked(!PanelTreeView->isHidden());

@@ -174,9 +174,6 @@ class TFormTessalyView : public QMainWindow {
   void RefreshGoToMenu();
   void SetViewStyle(int style);
   void SetPanelVisible(QWidget* panel, bool visible);
-  // Once the preview's browser is gone, makes the window's own surface anew if the browser had
-  // turned it to composing through the graphics stack.
-  void PaintPlainlyAgain();
   void SyncCheckButtons();
   void SizeStatusPanels();
   void TimerTimer();

@@ -55,7 +55,15 @@ TPreviewPanel::TPreviewPanel(bool withEngine, QWidget* parent) : QWidget(parent)
 
 QWebEngineView* TPreviewPanel::EnsureBrowser() {
   if (WebBrowser || !WithEngine_ || !isVisible() || ShownPage()) return WebBrowser;
-  WebBrowser = Name(new QWebEngineView(Browser_), "WebBrowser", "Web Browser");
+  // The view lives in a window of its own, embedded in the panel: a web view composes through the
+  // graphics stack, and in the main window it would make every repaint of the tree and the list go
+  // that way too (software GL without a graphics card). Embedded so, the window's activation and
+  // keys stay with the main window (its shortcuts keep working); the page takes the mouse.
+  Holder_ = new QWidget(Browser_, Qt::Window | Qt::WindowDoesNotAcceptFocus);
+  auto* holderLayout = new QVBoxLayout(Holder_);
+  holderLayout->setContentsMargins(0, 0, 0, 0);
+  WebBrowser = Name(new QWebEngineView(Holder_), "WebBrowser", "Web Browser");
+  holderLayout->addWidget(WebBrowser);
   // The page shows exactly the document given to it; a click on a link is told.
   Page = new TPreviewPage(WebBrowser);
   WebBrowser->setPage(Page);
@@ -77,7 +85,14 @@ QWebEngineView* TPreviewPanel::EnsureBrowser() {
   });
   connect(WebBrowser, &QWebEngineView::titleChanged, this, [this] { StatusTextChanged(QString()); });
   connect(Page, &QWebEnginePage::linkHovered, this, &TPreviewPanel::StatusTextChanged);
-  Browser_->layout()->addWidget(WebBrowser);
+  // An empty page first: it makes the view's drawing surface, so the holder's window is created
+  // for the graphics stack at once (made plain first, it would be made anew under the container).
+  Page->Expect(QUrl(QStringLiteral("about:blank")));
+  WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
+  Holder_->winId();
+  Container_ = QWidget::createWindowContainer(Holder_->windowHandle(), Browser_);
+  Container_->setFocusPolicy(Qt::NoFocus);
+  Browser_->layout()->addWidget(Container_);
   return WebBrowser;
 }
 
@@ -89,8 +104,10 @@ void TPreviewPanel::ReleaseBrowser() {
   disconnect(page, nullptr, this, nullptr);
   Loading_ = false;
   browser->stop();
-  delete browser;  // and its page with it
-  emit BrowserReleased();
+  // The holder (with the view and its page) goes before the container, which would take the
+  // holder's window with it.
+  delete std::exchange(Holder_, nullptr);
+  delete std::exchange(Container_, nullptr);
 }
 
 void TPreviewPanel::Load() {

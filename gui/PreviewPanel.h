@@ -2,11 +2,10 @@
 // WebBrowser, which loads images and media but never runs scripts. Without the web engine
 // (tests that need no page) the panel keeps the title bar and an empty area.
 //
-// The browser exists only while the panel is shown with a page to show: a web view in a window
-// makes the whole window compose through the graphics stack (software GL without a graphics
-// card), so every repaint of the tree and the list would go that way. It is made when a page is
-// shown in the visible panel, and released when the panel is hidden; showing the panel again
-// loads the page it had.
+// The browser exists only while the panel is shown with a page to show: it is made when a page is
+// shown in the visible panel, and released when the panel is hidden or emptied; showing the panel
+// again loads the page it had. It lives in a window of its own embedded in the panel, so that it
+// alone composes through the graphics stack, not the whole main window.
 #pragma once
 
 #include <QWidget>
@@ -53,8 +52,6 @@ class TPreviewPanel : public QWidget {
 
  signals:
   void CloseClicked();
-  // The browser left the window: the window may paint without the graphics stack again.
-  void BrowserReleased();
   // A link in the shown page was clicked; the page stays where it is.
   void LinkClicked(const QUrl& url);
 
@@ -74,6 +71,8 @@ class TPreviewPanel : public QWidget {
   QString Location_;
   bool Loading_ = false;
   QWidget* Browser_ = nullptr;  // the area of the browser (empty without it)
+  QWidget* Holder_ = nullptr;     // the browser's own window, while it exists
+  QWidget* Container_ = nullptr;  // that window embedded in the area
   QWidget* Page_ = nullptr;     // the page shown in its place
 };
 

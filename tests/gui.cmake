@@ -14,4 +14,13 @@ if(TARGET tessaly_gui)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 180 LABELS gui
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
+  # The preview on a real display: the same program under Xvfb, for the tests that need one.
+  find_program(XVFB_RUN xvfb-run)
+  if(XVFB_RUN)
+    add_test(NAME gui_preview_on_display
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x800x24" $<TARGET_FILE:test_gui> --gtest_filter=PreviewDisplayTest.*)
+    set_tests_properties(gui_preview_on_display PROPERTIES
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 180 LABELS gui
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;QTWEBENGINE_DISABLE_SANDBOX=1;TESSALY_DISPLAY_TESTS=1")
+  endif()
 endif()

@@ -165,15 +165,11 @@ TEST_F(PreviewTest, AHostilePageCannotMoveThePreviewOrReachTheDesktop) {
 }
 
 
-// A web view makes the whole window compose through the graphics stack, so the window holds
-// one only while the preview shows: hidden, the preview has none, and the page chosen meanwhile
-// is the one it shows when it comes back.
+// The preview holds a web view only while it shows a page: hidden, it has none, and the page
+// chosen meanwhile is the one it shows when it comes back.
 TEST_F(PreviewTest, TheWindowHoldsNoBrowserWhileThePreviewIsHidden) {
   const auto browsersInWindow = [&] {
-    int count = 0;
-    for (QWebEngineView* view : window->findChildren<QWebEngineView*>())
-      if (view->window() == window.get()) ++count;
-    return count;
+    return static_cast<int>(window->PanelWebBrowser->findChildren<QWebEngineView*>().size());
   };
   ASSERT_TRUE(Loaded(QStringLiteral("Start page")));
   EXPECT_EQ(browsersInWindow(), 1);
@@ -210,8 +206,7 @@ TEST_F(PreviewTest, TheWindowHoldsNoBrowserWhileThePreviewIsHidden) {
   EXPECT_EQ(window->PanelWebBrowser->LabelTitle->text(), QStringLiteral("Next page"));
   EXPECT_EQ(browsersInWindow(), 1);
 
-  // Hidden from the menu: gone again, the window paints plainly (on a display where the view
-  // had made it compose through OpenGL, its surface is made anew), and it still works.
+  // Hidden from the menu: gone again, the window paints plainly, and it still works.
   window->Menu->MIWebBrowser->trigger();
   EXPECT_EQ(window->PanelWebBrowser->WebBrowser, nullptr);
   EXPECT_EQ(browsersInWindow(), 0);
