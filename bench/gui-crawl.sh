@@ -6,8 +6,9 @@
 # address and quitting when idle, once with the preview shown (as the program starts) and once
 # with it hidden (--no-preview: no web view in the window, which then paints without OpenGL).
 # On a display the window covers the screen (TESSALY_BENCH_GEOMETRY, default 1920x1080+0+0, as
-# maximized on a 1920x1080 screen). Prints each side's wall time and CPU time and their ratios
-# (targets: wall within 1.2, CPU within 1.5; the desktop's start-up is counted apart), the
+# maximized on a 1920x1080 screen). Prints each side's wall time and CPU time, whole processes
+# (the desktop's without the benchmark's own measuring of its views after the crawl), and their
+# ratios (targets: wall within 1.2, CPU within 1.5), the crawl's own wall ratio, the
 # longest gap between two 10 ms ticks on the desktop program's user-interface thread (target:
 # under 100 ms) and how long "All" takes to list the map (target: under 100 ms).
 #
@@ -87,8 +88,12 @@ r, cli, gui = sys.argv[1], sys.argv[2].splitlines(), sys.argv[3].splitlines()
 cw, cc = map(float, cli[0].split())
 gw, gc = map(float, gui[0].split())
 crawl = next((float(m.group(1)) for l in gui if (m := re.match(r"desktop crawl: ([0-9.]+) s", l))), gw)
+# The benchmark's own measuring of the views after the crawl is not the program's work.
+mw, mc = next(((float(m.group(1)), float(m.group(2))) for l in gui
+               if (m := re.match(r"measuring after the crawl: ([0-9.]+) s, ([0-9.]+) s CPU", l))), (0.0, 0.0))
+gw, gc = gw - mw, gc - mc
 print(f"  round {r}: tessaly-crawl {cw:.2f} s wall, {cc:.2f} s CPU; tessaly {gw:.2f} s wall "
-      f"({crawl:.2f} s crawling, the rest start-up and close), {gc:.2f} s CPU")
+      f"({crawl:.2f} s crawling, {gw - crawl:.2f} s start-up and close), {gc:.2f} s CPU")
 print(f"    ratios: wall {gw / cw:.2f} (crawl only {crawl / cw:.2f}), CPU {gc / cc:.2f}")
 for l in gui[1:]:
     print("    " + l)

@@ -2,7 +2,8 @@
 // an address into the address box and starts crawling it. `--benchmark ADDRESS` crawls the
 // address, then prints the crawl's time, the longest gap between two ticks of a 10 ms timer on
 // the user-interface thread, the time "All" takes to list the map, the longest sort of it by a
-// column and the time the largest folder takes to unfold in the tree; then it quits.
+// column and the time the largest folder takes to unfold in the tree, and how long those
+// measurements took (not the program's own work); then it quits.
 // `--no-external` turns "Validate External URL's" off for the run; `--no-preview` starts with the
 // preview hidden.
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QWindow>
+#include <sys/resource.h>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,14 @@
 #include "app/SpiderTools.h"
 
 namespace {
+
+// The CPU time of this process so far (all its threads), in seconds.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 void Benchmark(gui::TDesktop& desktop) {
   auto* ticks = new QTimer(desktop.Window.get());
@@ -51,6 +61,8 @@ void Benchmark(gui::TDesktop& desktop) {
     if (!*started || !app.Pool.IsIdle() || app.Pool.IsBusy()) return;
     ticks->stop();
     const double crawl = static_cast<double>(now) / 1000.0;
+    // What follows measures the views; its time is told apart from the program's own.
+    const double measuringFrom = CpuSeconds();
     // "All" with the list drawn.
     QElapsedTimer all;
     all.start();
@@ -97,6 +109,8 @@ void Benchmark(gui::TDesktop& desktop) {
       std::printf("window: %dx%d, %s\n", desktop.Window->width(), desktop.Window->height(),
                   handle->surfaceType() == QSurface::RasterSurface ? "painted plainly (raster)"
                                                                    : "composed through OpenGL");
+    std::printf("measuring after the crawl: %.3f s, %.3f s CPU\n",
+                static_cast<double>(clock->elapsed() - now) / 1000.0, CpuSeconds() - measuringFrom);
     std::fflush(stdout);
     app.Map.Modified = false;
     desktop.Window->close();
