@@ -2,8 +2,9 @@
 // an address into the address box and starts crawling it. `--benchmark ADDRESS` crawls the
 // address, then prints the crawl's time, the longest gap between two ticks of a 10 ms timer on
 // the user-interface thread, the time "All" takes to list the map, the longest sort of it by a
-// column and the time the largest folder takes to unfold in the tree, and how long those
-// measurements took (not the program's own work); then it quits.
+// column and the time the largest folder takes to unfold in the tree, the longest gap in the
+// 300 ms after the crawl, and how long those measurements took (not the program's own work);
+// then it quits.
 // `--no-external` turns "Validate External URL's" off for the run; `--no-preview` starts with the
 // preview hidden.
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QTreeView>
 #include <QWindow>
 #include <sys/resource.h>
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,8 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+constexpr qint64 kWatchAfterCrawl = 300;  // ms
+
 void Benchmark(gui::TDesktop& desktop) {
   auto* ticks = new QTimer(desktop.Window.get());
   auto* clock = new QElapsedTimer;
@@ -45,23 +49,34 @@ void Benchmark(gui::TDesktop& desktop) {
   auto* longest = new qint64(0);
   auto* longestAt = new qint64(0);
   auto* started = new bool(false);
+  auto* ended = new qint64(-1);  // when the crawl was seen to end
+  auto* longestAfter = new qint64(0);
   clock->start();
   ticks->setInterval(10);
-  QObject::connect(ticks, &QTimer::timeout, [&desktop, ticks, clock, last, longest, longestAt, started] {
+  QObject::connect(ticks, &QTimer::timeout, [&desktop, ticks, clock, last, longest, longestAt, started, ended,
+                                             longestAfter] {
     const qint64 now = clock->elapsed();
-    if (*last && now - *last > *longest) {
+    if (*last && *ended < 0 && now - *last > *longest) {
       *longest = now - *last;
       *longestAt = *last;
     }
+    if (*last && *ended >= 0) *longestAfter = std::max(*longestAfter, now - *last);
     *last = now;
     TTessalyApp& app = *desktop.App;
     // Started once a request ran: a crawl may end between two ticks (a start page that fails at
     // once), and the pool is idle again before a tick could see it busy.
     if (app.Pool.IsBusy() || app.Main.Crawl.RequestsDone() > 0) *started = true;
-    if (!*started || !app.Pool.IsIdle() || app.Pool.IsBusy()) return;
+    if (*ended < 0) {
+      if (!*started || !app.Pool.IsIdle() || app.Pool.IsBusy()) return;
+      *ended = now;
+    }
+    // The window's work at a crawl's end (the Summary, the last changes of the views) is watched
+    // for a further 300 ms.
+    if (now - *ended < kWatchAfterCrawl) return;
     ticks->stop();
-    const double crawl = static_cast<double>(now) / 1000.0;
-    // What follows measures the views; its time is told apart from the program's own.
+    const double crawl = static_cast<double>(*ended) / 1000.0;
+    // What follows measures the views; its time is told apart from the program's own, as is
+    // the idle rest of the watch after the crawl (its work counts in the CPU time).
     const double measuringFrom = CpuSeconds();
     // "All" with the list drawn.
     QElapsedTimer all;
@@ -73,6 +88,8 @@ void Benchmark(gui::TDesktop& desktop) {
                 app.Main.Crawl.RequestsDone());
     std::printf("longest gap between 10 ms ticks: %lld ms, from %.2f s\n", static_cast<long long>(*longest),
                 static_cast<double>(*longestAt) / 1000.0);
+    std::printf("longest gap in the %lld ms after the crawl: %lld ms\n", static_cast<long long>(kWatchAfterCrawl),
+                static_cast<long long>(*longestAfter));
     std::printf("\"All\" listed %d rows in %lld ms\n", app.Main.List.Count(), static_cast<long long>(listed));
     // A click on each column header of "All", drawn: the longest sort.
     qint64 longestSort = 0;
@@ -110,7 +127,7 @@ void Benchmark(gui::TDesktop& desktop) {
                   handle->surfaceType() == QSurface::RasterSurface ? "painted plainly (raster)"
                                                                    : "composed through OpenGL");
     std::printf("measuring after the crawl: %.3f s, %.3f s CPU\n",
-                static_cast<double>(clock->elapsed() - now) / 1000.0, CpuSeconds() - measuringFrom);
+                static_cast<double>(clock->elapsed() - *ended) / 1000.0, CpuSeconds() - measuringFrom);
     std::fflush(stdout);
     app.Map.Modified = false;
     desktop.Window->close();
