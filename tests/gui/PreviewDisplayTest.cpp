@@ -40,19 +40,13 @@ TEST_F(PreviewDisplayTest, APreviewedPageLeavesTheWindowPaintingPlainly) {
   if (qEnvironmentVariable("TESSALY_DISPLAY_TESTS") != QStringLiteral("1")) GTEST_SKIP() << "needs a display";
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
   TestServer site;
-  site.Http().Get("/", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<html><head><title>Home</title></head><body><a href=next.html>next</a></body></html>",
-                    "text/html");
-  });
-  site.Http().Get("/next.html", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<html><head><title>Next page</title></head><body>next</body></html>", "text/html");
-  });
+  ServeSite(site);
   site.Start();
   CrawlFromAddressBox(site.URL("/"));
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  ClickTreeEntry(Entry("next.html"));
-  ASSERT_TRUE(Loaded(QStringLiteral("Next page")));
+  ClickTreeEntry(Entry("about.html"));
+  ASSERT_TRUE(Loaded(QStringLiteral("About")));
   const QWidget* holder = window->PanelWebBrowser->WebBrowser->window();
   ASSERT_NE(holder, window.get());
   EXPECT_EQ(holder->windowHandle()->surfaceType(), QSurface::OpenGLSurface);
@@ -69,7 +63,7 @@ TEST_F(PreviewDisplayTest, APreviewedPageLeavesTheWindowPaintingPlainly) {
   window->Menu->MIWebBrowser->trigger();
   EXPECT_EQ(window->PanelWebBrowser->WebBrowser, nullptr);
   window->Menu->MIWebBrowser->trigger();
-  ASSERT_TRUE(Loaded(QStringLiteral("Next page")));
+  ASSERT_TRUE(Loaded(QStringLiteral("About")));
   EXPECT_TRUE(ServeUntil([&] { return View() == Area(); }));
   EXPECT_EQ(window->windowHandle()->surfaceType(), QSurface::RasterSurface);
   app->Map.Modified = false;
