@@ -10,7 +10,8 @@
 # (the desktop's without the benchmark's own measuring of its views after the crawl), and their
 # ratios (targets: wall within 1.2, CPU within 1.5), the crawl's own wall ratio, the
 # longest gap between two 10 ms ticks on the desktop program's user-interface thread (target:
-# under 100 ms) and how long "All" takes to list the map (target: under 100 ms).
+# under 100 ms) and how long "All" takes to list the map (target: under 100 ms); then, per site,
+# the ratios' medians over the rounds.
 #
 # Needs nginx (apt-get install nginx-light).
 # Usage: bench/gui-crawl.sh [build-folder] [rounds]
@@ -82,9 +83,9 @@ bench_site() {
     local extra=()
     [ "$preview" = hidden ] && extra+=(--no-preview)
     gui=$(measure "$build/tessaly" --benchmark --no-external -NoSplash "${extra[@]}" "$url")
-    python3 - "$r, preview $preview" "$cli" "$gui" <<'PY'
+    python3 - "$r, preview $preview" "$cli" "$gui" "$work/ratios-$preview" <<'PY'
 import re, sys
-r, cli, gui = sys.argv[1], sys.argv[2].splitlines(), sys.argv[3].splitlines()
+r, cli, gui, ratios = sys.argv[1], sys.argv[2].splitlines(), sys.argv[3].splitlines(), sys.argv[4]
 cw, cc = map(float, cli[0].split())
 gw, gc = map(float, gui[0].split())
 crawl = next((float(m.group(1)) for l in gui if (m := re.match(r"desktop crawl: ([0-9.]+) s", l))), gw)
@@ -97,8 +98,20 @@ print(f"  round {r}: tessaly-crawl {cw:.2f} s wall, {cc:.2f} s CPU; tessaly {gw:
 print(f"    ratios: wall {gw / cw:.2f} (crawl only {crawl / cw:.2f}), CPU {gc / cc:.2f}")
 for l in gui[1:]:
     print("    " + l)
+with open(ratios, "a") as f:
+    f.write(f"{gw / cw} {crawl / cw} {gc / cc}\n")
 PY
     done
+  done
+  # Single rounds of sub-second crawls are noisy: the medians are the figures to quote.
+  for preview in shown hidden; do
+    python3 - "$preview" "$work/ratios-$preview" <<'PY'
+import statistics, sys
+rows = [list(map(float, l.split())) for l in open(sys.argv[2])]
+wall, crawl, cpu = (statistics.median(c) for c in zip(*rows))
+print(f"  median of {len(rows)} rounds, preview {sys.argv[1]}: wall {wall:.2f} (crawl only {crawl:.2f}), CPU {cpu:.2f}")
+PY
+    rm -f "$work/ratios-$preview"
   done
 }
 
