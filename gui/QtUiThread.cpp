@@ -12,9 +12,11 @@ QtUiThread::QtUiThread() { Q_ASSERT(QCoreApplication::instance()); }
 
 QtUiThread::~QtUiThread() {
   std::lock_guard lock(Mutex_);
-  for (const auto& item : Queue_) item->Done = true;
+  for (const auto& item : Queue_) {
+    item->Done = true;
+    item->DoneSignal.notify_one();
+  }
   Queue_.clear();
-  Finished_.notify_all();
 }
 
 bool QtUiThread::IsUiThread() const { return QThread::currentThread() == thread(); }
@@ -24,7 +26,7 @@ void QtUiThread::HandOver(std::shared_ptr<THandOver> item) {
     std::lock_guard lock(Mutex_);
     Queue_.push_back(std::move(item));
   }
-  QMetaObject::invokeMethod(this, "RunNext", Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, &QtUiThread::RunNext, Qt::QueuedConnection);
 }
 
 void QtUiThread::Synchronize(std::function<void()> work) {
@@ -37,7 +39,7 @@ void QtUiThread::Synchronize(std::function<void()> work) {
   item->Waited = true;
   HandOver(item);
   std::unique_lock lock(Mutex_);
-  Finished_.wait(lock, [&] { return item->Done; });
+  item->DoneSignal.wait(lock, [&] { return item->Done; });
   // An error of the work goes back to the waiting worker: it must not cross Qt's event loop.
   if (item->Error) std::rethrow_exception(item->Error);
 }
@@ -79,7 +81,7 @@ void QtUiThread::RunNext() {
     item->Error = error;
     item->Done = true;
   }
-  Finished_.notify_all();
+  item->DoneSignal.notify_one();
 }
 
 void QtUiThread::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }

@@ -43,6 +43,8 @@ class QtUiThread : public QObject, public platform::UiThread {
     bool Waited = false;
     bool Done = false;  // ran, or was dropped: the waiting worker goes on
     std::exception_ptr Error;
+    // Wakes the one worker waiting for this work, not every waiting worker.
+    std::condition_variable DoneSignal;
   };
   // Queues `item` and the event that runs it.
   void HandOver(std::shared_ptr<THandOver> item);
@@ -54,7 +56,6 @@ class QtUiThread : public QObject, public platform::UiThread {
   // The hand-overs wait here behind a lock of this program's own rather than only inside Qt's
   // event queue, so that a sanitized build sees each one (Qt is not built with the sanitizer).
   std::mutex Mutex_;
-  std::condition_variable Finished_;
   std::deque<std::shared_ptr<THandOver>> Queue_;
 };
 

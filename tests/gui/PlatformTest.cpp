@@ -178,6 +178,28 @@ TEST(QtPlatformTest, HandOverRunsWorkOnTheUserInterfaceThreadInOrder) {
   EXPECT_EQ(caught, "failed on the UI thread");
 }
 
+// Workers waiting at the same time each go on when their own work has run, and only then.
+TEST(QtPlatformTest, ManyWaitingWorkersEachGoOnAfterTheirOwnWork) {
+  gui::QtUiThread ui;
+  constexpr int kWorkers = 4, kRounds = 300;
+  std::vector<int> ran(kWorkers, 0);  // touched on the user-interface thread only
+  std::atomic<int> finished{0};
+  std::atomic<bool> wrong{false};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w)
+    workers.emplace_back([&, w] {
+      for (int r = 0; r < kRounds; ++r) {
+        ui.Synchronize([&, w] { ++ran[w]; });
+        if (ran[w] != r + 1) wrong = true;  // the worker went on before its work ran
+      }
+      ++finished;
+    });
+  ASSERT_TRUE(ServeUntil([&] { return finished.load() == kWorkers; }));
+  for (auto& t : workers) t.join();
+  EXPECT_FALSE(wrong.load());
+  EXPECT_EQ(ran, std::vector<int>(kWorkers, kRounds));
+}
+
 TEST(QtPlatformTest, TheBusySweepIsDarkAtTheEdgesAndLightAtItsPosition) {
   const QColor dark(64, 64, 64), light(224, 224, 224);
   struct Case {
