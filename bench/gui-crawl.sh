@@ -10,7 +10,8 @@
 # (the desktop's without the benchmark's own measuring of its views after the crawl), and their
 # ratios (targets: wall within 1.2, CPU within 1.5), the crawl's own wall ratio, the
 # longest gap between two 10 ms ticks on the desktop program's user-interface thread (target:
-# under 100 ms) and how long "All" takes to list the map (target: under 100 ms); then, per site,
+# under 100 ms), the longest single hand-over from the crawl's workers on that thread, and how
+# long "All" takes to list the map (target: under 100 ms); then, per site,
 # the ratios' medians over the rounds.
 #
 # Needs nginx (apt-get install nginx-light).

@@ -1,8 +1,10 @@
 #include "gui/QtUiThread.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
+#include <algorithm>
 #include <exception>
 #include <iostream>
 
@@ -59,11 +61,14 @@ void QtUiThread::RunNext() {
     Queue_.pop_front();
   }
   std::exception_ptr error;
+  QElapsedTimer clock;
+  clock.start();
   try {
     item->Work();
   } catch (...) {
     error = std::current_exception();
   }
+  LongestWork_ = std::max(LongestWork_, clock.elapsed());
   if (!item->Waited) {
     if (error) {
       try {

@@ -31,6 +31,8 @@ class QtUiThread : public QObject, public platform::UiThread {
   bool Terminating() const override { return Terminating_; }
   bool IsUiThread() const override;
   void SetTerminating(bool value) { Terminating_ = value; }
+  // The longest any one hand-over ran, in milliseconds (for the benchmark).
+  qint64 LongestWork() const { return LongestWork_; }
 
   // What to do with an error that posted work raised (shown in the error box by the program);
   // without a handler it is written to standard error.
@@ -53,6 +55,7 @@ class QtUiThread : public QObject, public platform::UiThread {
   Q_INVOKABLE void RunNext();
   void Report(const std::string& text);
   bool Terminating_ = false;
+  qint64 LongestWork_ = 0;
   // The hand-overs wait here behind a lock of this program's own rather than only inside Qt's
   // event queue, so that a sanitized build sees each one (Qt is not built with the sanitizer).
   std::mutex Mutex_;

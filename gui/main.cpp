@@ -88,6 +88,8 @@ void Benchmark(gui::TDesktop& desktop) {
                 app.Main.Crawl.RequestsDone());
     std::printf("longest gap between 10 ms ticks: %lld ms, from %.2f s\n", static_cast<long long>(*longest),
                 static_cast<double>(*longestAt) / 1000.0);
+    std::printf("longest hand-over from the crawl's workers: %lld ms\n",
+                static_cast<long long>(desktop.Qt->Ui.LongestWork()));
     std::printf("longest gap in the %lld ms after the crawl: %lld ms\n", static_cast<long long>(kWatchAfterCrawl),
                 static_cast<long long>(*longestAfter));
     std::printf("\"All\" listed %d rows in %lld ms\n", app.Main.List.Count(), static_cast<long long>(listed));
