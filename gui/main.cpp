@@ -1,10 +1,10 @@
 // tessaly: the desktop program. `tessaly [PROJECT.tly | ADDRESS]` opens a project file, or puts
 // an address into the address box and starts crawling it. `--benchmark ADDRESS` crawls the
 // address, then prints the crawl's time, the longest gap between two ticks of a 10 ms timer on
-// the user-interface thread, the time "All" takes to list the map, the longest sort of it by a
-// column and the time the largest folder takes to unfold in the tree, the longest gap in the
-// 300 ms after the crawl, and how long those measurements took (not the program's own work);
-// then it quits.
+// the user-interface thread, the longest single hand-over from the crawl's workers, the time
+// "All" takes to list the map, the longest sort of it by a column and the time the largest folder
+// takes to unfold in the tree, the longest gap in the 300 ms after the crawl, and how long those
+// measurements took (not the program's own work); then it quits.
 // `--no-external` turns "Validate External URL's" off for the run; `--no-preview` starts with the
 // preview hidden.
 #include <QApplication>
