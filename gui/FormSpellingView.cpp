@@ -17,13 +17,11 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 #include <algorithm>
 #include <utility>
 
 #include "gui/Names.h"
-#include "gui/PreviewPage.h"
+#include "gui/WebEngine.h"
 
 namespace gui {
 
@@ -181,23 +179,20 @@ void TFormSpellingView::SelectSource(int32_t start, int32_t length) {
 
 QWebEngineView* TFormSpellingView::EnsureBrowser() {
   if (WebBrowser) return WebBrowser;
-  WebBrowser = Name(new QWebEngineView(TSPreview), "WebBrowser", tr("Preview"));
+  TWebEngine* engine = WebEngine();
+  if (!engine) return nullptr;
   // The page shows the document and nothing else: no link, form or refresh moves it, and it
   // reaches no other local file (the document is written to a file of its own to be shown).
-  PreviewPage_ = new TPreviewPage(WebBrowser);
-  WebBrowser->setPage(PreviewPage_);
-  QWebEngineSettings* s = WebBrowser->settings();
-  s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-  s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-  s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-  TSPreview->layout()->addWidget(WebBrowser);
+  View_ = engine->NewView(TSPreview, TWebViewKind::Spelling, {});
+  WebBrowser = View_.View;
+  Name(View_.Widget, "WebBrowser", tr("Preview"));
+  TSPreview->layout()->addWidget(View_.Widget);
   return WebBrowser;
 }
 
 void TFormSpellingView::ReleaseBrowser() {
-  PreviewPage_ = nullptr;  // owned by the view
-  delete std::exchange(WebBrowser, nullptr);
+  WebBrowser = nullptr;
+  delete std::exchange(View_, {}).Widget;
 }
 
 bool TFormSpellingView::PreviewVisible() { return isVisible() && PageControl->currentIndex() == 0; }
@@ -226,9 +221,9 @@ void TFormSpellingView::ShowPreview(const std::string& html) {
   url.setFragment(QStringLiteral("idFocus"));
   LastPreviewUrl = url.toString();
   // A local document may show the files beside it; a web page's copy reaches no local file.
-  EnsureBrowser()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, base.isLocalFile());
-  PreviewPage_->Expect(url);
-  WebBrowser->load(url);
+  if (!EnsureBrowser()) return;
+  WebEngine()->AllowLocalFiles(View_, base.isLocalFile());
+  WebEngine()->Show(View_, url);
 }
 
 platform::ModalResult TFormSpellingView::RunModal(const std::function<void()>& onShown) {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "app/UnitSpelling.h"
+#include "gui/WebEngine.h"
 
 class QLabel;
 class QLineEdit;
@@ -20,8 +21,6 @@ class QTextBrowser;
 class QWebEngineView;
 
 namespace gui {
-
-class TPreviewPage;
 
 class TFormSpellingView : public QDialog, public TSpellingView {
   Q_OBJECT
@@ -70,7 +69,7 @@ class TFormSpellingView : public QDialog, public TSpellingView {
   bool Closing_ = false;
   int Redrawing_ = 0;
   QTemporaryDir PreviewFolder_;
-  TPreviewPage* PreviewPage_ = nullptr;  // the preview's page, with the web engine
+  TWebView View_;  // the preview's browser, as the web engine made it
   int PreviewCount_ = 0;
 };
 

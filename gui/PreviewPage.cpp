@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "gui/WebEngine.h"
+
 namespace gui {
 
 namespace {
@@ -16,10 +18,6 @@ bool IsWeb(const QUrl& url) {
 }  // namespace
 
 TPreviewPage::TPreviewPage(QObject* parent) : QWebEnginePage(parent) {}
-
-bool TPreviewPage::IsShowable(const QUrl& url) {
-  return IsWeb(url) || url.isLocalFile() || url == QUrl(QStringLiteral("about:blank"));
-}
 
 void TPreviewPage::Expect(const QUrl& url) { Expected_ = url; }
 

@@ -18,8 +18,6 @@ class TPreviewPage : public QWebEnginePage {
   QUrl Expected() const { return Expected_; }
   // Navigations refused so far (for the tests and for the curious).
   int Refused() const { return Refused_; }
-  // Whether the preview may show `url` at all: http, https, file and about:blank.
-  static bool IsShowable(const QUrl& url);
 
  signals:
   void LinkClicked(const QUrl& url);

@@ -9,15 +9,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <utility>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include "gui/Icons.h"
 #include "gui/Names.h"
-#include "gui/PreviewPage.h"
 #include "gui/QtServices.h"
+#include "gui/WebEngine.h"
 
 namespace gui {
 
@@ -55,6 +51,8 @@ TPreviewPanel::TPreviewPanel(bool withEngine, QWidget* parent) : QWidget(parent)
 
 QWebEngineView* TPreviewPanel::EnsureBrowser() {
   if (WebBrowser || !WithEngine_ || !isVisible() || ShownPage()) return WebBrowser;
+  TWebEngine* engine = WebEngine();
+  if (!engine) return nullptr;
   // The view lives in a window of its own, embedded in the panel: a web view composes through the
   // graphics stack, and in the main window it would make every repaint of the tree and the list go
   // that way too (software GL without a graphics card). Embedded so, the window's activation and
@@ -62,33 +60,33 @@ QWebEngineView* TPreviewPanel::EnsureBrowser() {
   Holder_ = new QWidget(Browser_, Qt::Window | Qt::WindowDoesNotAcceptFocus);
   auto* holderLayout = new QVBoxLayout(Holder_);
   holderLayout->setContentsMargins(0, 0, 0, 0);
-  WebBrowser = Name(new QWebEngineView(Holder_), "WebBrowser", "Web Browser");
-  holderLayout->addWidget(WebBrowser);
-  // The page shows exactly the document given to it; a click on a link is told.
-  Page = new TPreviewPage(WebBrowser);
-  WebBrowser->setPage(Page);
-  connect(Page, &TPreviewPage::LinkClicked, this, &TPreviewPanel::LinkClicked);
-  QWebEngineSettings* settings = WebBrowser->settings();
-  settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-  settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
-  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-  // A local document (a local crawl) shows its pictures; web pages never reach local files.
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-  settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
-  settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
-  connect(WebBrowser, &QWebEngineView::loadStarted, this, [this] { Loading_ = true; });
-  connect(WebBrowser, &QWebEngineView::loadFinished, this, [this] {
+  // What the view tells is heard only while it is the panel's browser (not while it goes).
+  TWebViewEvents events;
+  events.LoadStarted = [this] {
+    if (WebBrowser) Loading_ = true;
+  };
+  events.LoadFinished = [this] {
+    if (!WebBrowser) return;
     Loading_ = false;
     StatusTextChanged(QString());
-  });
-  connect(WebBrowser, &QWebEngineView::titleChanged, this, [this] { StatusTextChanged(QString()); });
-  connect(Page, &QWebEnginePage::linkHovered, this, &TPreviewPanel::StatusTextChanged);
+  };
+  events.TitleChanged = [this] {
+    if (WebBrowser) StatusTextChanged(QString());
+  };
+  events.LinkHovered = [this](const QString& link) {
+    if (WebBrowser) StatusTextChanged(link);
+  };
+  events.LinkClicked = [this](const QUrl& url) {
+    if (WebBrowser) emit LinkClicked(url);
+  };
+  View_ = engine->NewView(Holder_, TWebViewKind::Preview, std::move(events));
+  WebBrowser = View_.View;
+  Page = View_.Page;
+  Name(View_.Widget, "WebBrowser", "Web Browser");
+  holderLayout->addWidget(View_.Widget);
   // An empty page first: it makes the view's drawing surface, so the holder's window is created
   // for the graphics stack at once (made plain first, it would be made anew under the container).
-  Page->Expect(QUrl(QStringLiteral("about:blank")));
-  WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
+  engine->Show(View_, QUrl(QStringLiteral("about:blank")));
   Holder_->winId();
   Container_ = QWidget::createWindowContainer(Holder_->windowHandle(), Browser_);
   Container_->setFocusPolicy(Qt::NoFocus);
@@ -98,12 +96,11 @@ QWebEngineView* TPreviewPanel::EnsureBrowser() {
 
 void TPreviewPanel::ReleaseBrowser() {
   if (!WebBrowser) return;
-  QWebEngineView* browser = std::exchange(WebBrowser, nullptr);
-  TPreviewPage* page = std::exchange(Page, nullptr);
-  disconnect(browser, nullptr, this, nullptr);
-  disconnect(page, nullptr, this, nullptr);
+  const TWebView view = std::exchange(View_, {});
+  WebBrowser = nullptr;
+  Page = nullptr;
   Loading_ = false;
-  browser->stop();
+  WebEngine()->Stop(view);
   // The holder (with the view and its page) goes before the container, which would take the
   // holder's window with it.
   delete std::exchange(Holder_, nullptr);
@@ -111,13 +108,11 @@ void TPreviewPanel::ReleaseBrowser() {
 }
 
 void TPreviewPanel::Load() {
-  QWebEngineView* browser = EnsureBrowser();
-  if (!browser) return;
+  if (!EnsureBrowser()) return;
   // Only web pages and files are shown: another scheme would go to the desktop's handler.
   QUrl url(Location_.isEmpty() ? QStringLiteral("about:blank") : Location_);
-  if (!TPreviewPage::IsShowable(url)) url = QUrl(QStringLiteral("about:blank"));
-  Page->Expect(url);
-  browser->setUrl(url);
+  if (!IsShowable(url)) url = QUrl(QStringLiteral("about:blank"));
+  WebEngine()->Show(View_, url);
 }
 
 void TPreviewPanel::setVisible(bool visible) {
@@ -132,10 +127,11 @@ void TPreviewPanel::showEvent(QShowEvent* event) {
 }
 
 QString TPreviewPanel::Title() const {
+  if (!WebBrowser) return Location_;
   // An empty preview has no title.
-  if (WebBrowser && Location_.isEmpty() && WebBrowser->url() == QUrl(QStringLiteral("about:blank"))) return {};
-  if (WebBrowser && !WebBrowser->title().isEmpty()) return WebBrowser->title();
-  return Location_;
+  if (Location_.isEmpty() && WebEngine()->Url(View_) == QUrl(QStringLiteral("about:blank"))) return {};
+  const QString title = WebEngine()->Title(View_);
+  return title.isEmpty() ? Location_ : title;
 }
 
 void TPreviewPanel::StatusTextChanged(const QString& text) {
@@ -184,9 +180,8 @@ void TPreviewPanel::Clear() {
 
 void TPreviewPanel::StopAndClear() {
   if (!WebBrowser) return;
-  WebBrowser->stop();
-  Page->Expect(QUrl(QStringLiteral("about:blank")));
-  WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
+  WebEngine()->Stop(View_);
+  WebEngine()->Show(View_, QUrl(QStringLiteral("about:blank")));
   // The page's own processes finish their work before the window goes (bounded).
   QElapsedTimer waited;
   waited.start();

@@ -1,6 +1,7 @@
 // The preview panel: its title bar PanelTitle with a close button, and the embedded browser
 // WebBrowser, which loads images and media but never runs scripts. Without the web engine
-// (tests that need no page) the panel keeps the title bar and an empty area.
+// (tests that need no page, or its library missing) the panel keeps the title bar and an empty
+// area.
 //
 // The browser exists only while the panel is shown with a page to show: it is made when a page is
 // shown in the visible panel, and released when the panel is hidden or emptied; showing the panel
@@ -10,6 +11,8 @@
 
 #include <QWidget>
 #include <string>
+
+#include "gui/WebEngine.h"
 
 class QLabel;
 class QToolButton;
@@ -70,10 +73,11 @@ class TPreviewPanel : public QWidget {
   bool WithEngine_;
   QString Location_;
   bool Loading_ = false;
-  QWidget* Browser_ = nullptr;  // the area of the browser (empty without it)
+  QWidget* Browser_ = nullptr;    // the area of the browser (empty without it)
+  TWebView View_;                 // the browser, as the web engine made it, while it exists
   QWidget* Holder_ = nullptr;     // the browser's own window, while it exists
   QWidget* Container_ = nullptr;  // that window embedded in the area
-  QWidget* Page_ = nullptr;     // the page shown in its place
+  QWidget* Page_ = nullptr;       // the page shown in its place
 };
 
 }  // namespace gui

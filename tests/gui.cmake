@@ -7,13 +7,18 @@ if(TARGET tessaly_gui)
   set_target_properties(test_gui PROPERTIES AUTOMOC ON)
   target_compile_options(test_gui PRIVATE ${TESSALY_WARNINGS})
   target_include_directories(test_gui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(test_gui PRIVATE tessaly_gui tessaly_test_support GTest::gtest Qt6::Test)
+  target_link_libraries(test_gui PRIVATE tessaly_gui tessaly_webengine tessaly_test_support GTest::gtest Qt6::Test)
   add_dependencies(test_gui tessaly_start_page)
   gtest_discover_tests(test_gui
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 180 LABELS gui
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
+  # The program itself links no web engine (it loads it when it first shows a page): linked, its
+  # libraries would slow every start.
+  add_test(NAME gui_program_links_no_web_engine
+           COMMAND sh -c "! readelf -d \"$1\" | grep -i webengine" sh $<TARGET_FILE:tessaly>)
+  set_tests_properties(gui_program_links_no_web_engine PROPERTIES LABELS gui)
   # The preview on a real display: the same program under Xvfb, for the tests that need one.
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)

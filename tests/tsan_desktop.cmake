@@ -4,7 +4,7 @@
 # are partly invisible to it, and a report needs reading before it is believed. The core and the
 # window's code are compiled with it, so races between them are seen.
 if(TESSALY_TSAN_TESTS AND TARGET tessaly_gui)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets WebEngineWidgets Svg)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets Svg)
   if(NOT TARGET Qt6Keychain::Qt6Keychain)
     find_package(Qt6Keychain REQUIRED)
   endif()
@@ -13,11 +13,11 @@ if(TESSALY_TSAN_TESTS AND TARGET tessaly_gui)
   add_executable(tessaly-tsan EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/gui/main.cpp ${gui_sources} ${TESSALY_CORE_SOURCES})
   set_target_properties(tessaly-tsan PROPERTIES AUTOMOC ON AUTORCC ON)
   target_include_directories(tessaly-tsan PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_definitions(tessaly-tsan PRIVATE TESSALY_VERSION="${PROJECT_VERSION}")
+  target_compile_definitions(tessaly-tsan PRIVATE TESSALY_VERSION="${PROJECT_VERSION}" ${TESSALY_WEBENGINE_DEFINITIONS})
   target_compile_options(tessaly-tsan PRIVATE ${TESSALY_WARNINGS} ${TESSALY_TSAN})
   target_link_options(tessaly-tsan PRIVATE ${TESSALY_TSAN})
-  add_dependencies(tessaly-tsan tessaly_start_page)
+  add_dependencies(tessaly-tsan tessaly_webengine tessaly_start_page)
   tessaly_runtime_files(tessaly-tsan)
-  target_link_libraries(tessaly-tsan PRIVATE Qt6::Widgets Qt6::WebEngineWidgets Qt6::Svg Qt6Keychain::Qt6Keychain
+  target_link_libraries(tessaly-tsan PRIVATE Qt6::Widgets Qt6::Svg Qt6Keychain::Qt6Keychain
                                              Threads::Threads PkgConfig::CURL PkgConfig::RE2)
 endif()

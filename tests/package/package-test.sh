@@ -27,6 +27,8 @@ for f in usr/bin/tessaly usr/bin/tessaly-crawl usr/share/tessaly/english.txt usr
   usr/share/doc/tessaly/copyright usr/share/doc/tessaly/changelog.gz; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
+[ -n "$(find "$root/usr/lib" -path '*/tessaly/libtessaly-webengine.so')" ] || fail "the package lacks the web engine's library"
+dpkg-deb -f "$deb" Depends | grep -q libqt6webenginewidgets || fail "the web engine's library is not in the dependencies"
 dpkg-deb -f "$deb" Depends | grep -q libcurl || fail "the dependencies were not computed from the binaries"
 
 # Every option of tessaly-crawl is in its manual page.
@@ -52,6 +54,22 @@ export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
 timeout 120 "$root/usr/bin/tessaly" -NoSplash --benchmark "$work/site/index.html" >"$work/gui.txt" 2>"$work/gui.err" ||
   { cat "$work/gui.txt" "$work/gui.err"; fail "the unpacked tessaly did not start, crawl and quit"; }
 cat "$work/gui.txt"
+# Without an address the program shows its start page, and so loads the web engine's library:
+# from the package, not from the build folder.
+"$root/usr/bin/tessaly" -NoSplash >"$work/start.txt" 2>&1 &
+program=$!
+webengine=
+for _ in $(seq 1 200); do
+  webengine=$(grep -o '/[^ ]*libtessaly-webengine\.so' "/proc/$program/maps" 2>/dev/null | head -1) || true
+  [ -n "$webengine" ] && break
+  sleep 0.1
+done
+kill "$program" 2>/dev/null; wait "$program" 2>/dev/null || true
+case "$webengine" in
+  "$root"/*) ;;
+  "") cat "$work/start.txt"; fail "the unpacked tessaly did not load the web engine's library for its start page" ;;
+  *) fail "the unpacked tessaly loaded the web engine's library from $webengine, not from the package" ;;
+esac
 crawled=$(grep -o '[0-9]* addresses' "$work/gui.txt" | cut -d' ' -f1)
 [ "${crawled:-0}" -gt 5 ] || fail "the unpacked tessaly crawled ${crawled:-no} addresses"
 [ -z "$(find "$root" -newer "$deb" -type f)" ] || fail "the programs wrote into the installed files: $(find "$root" -newer "$deb" -type f)"
