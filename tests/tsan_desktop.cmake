@@ -19,5 +19,5 @@ if(TESSALY_TSAN_TESTS AND TARGET tessaly_gui)
   add_dependencies(tessaly-tsan tessaly_webengine tessaly_start_page)
   tessaly_runtime_files(tessaly-tsan)
   target_link_libraries(tessaly-tsan PRIVATE Qt6::Widgets Qt6::Svg Qt6Keychain::Qt6Keychain
-                                             Threads::Threads PkgConfig::CURL PkgConfig::RE2)
+                                             Threads::Threads PkgConfig::CURL PkgConfig::RE2 ZLIB::ZLIB)
 endif()
