@@ -17,7 +17,8 @@ static void InitResources() { Q_INIT_RESOURCE(tessaly); }
 namespace gui {
 
 void PrepareApplication() {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // No shared graphics contexts are asked for here: the web engine makes them when it is first
+  // loaded (gui/WebEngine.cpp), so that a run that shows no page does not pay for them.
   // The web engine's sandbox refuses to run as root.
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
 }

@@ -5,21 +5,43 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QList>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <QStringList>
 #include <cstdio>
 #include <utility>
 
+// Exported by Qt's GUI library (declared in its private header qopenglcontext_p.h): the context
+// that every other shares its objects with, as Qt makes it when asked to at its start.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace gui {
 namespace {
 
-// Qt's web engine warns when it is loaded after the application object was made, in case the
-// program did not ask for shared graphics contexts in time. This program always does
-// (PrepareApplication), so that warning would only mislead; the other messages of the load are
-// told after it.
+// Qt warns when shared graphics contexts are asked for after the application object was made,
+// and its web engine when it is loaded then, in case the context were missing. This program
+// makes that context itself before the engine is loaded (ShareGraphicsContexts), so those warnings
+// would only mislead; the other messages of the load are told after it.
 QList<std::pair<QtMsgType, QString>> LoadMessages;
 void KeepLoadMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (!message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin")))
+  if (!message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin")) &&
+      !message.startsWith(QLatin1String("Attribute Qt::AA_ShareOpenGLContexts must be set before")))
     LoadMessages.append({type, message});
+}
+
+// The web engine's views share their graphics objects through one context. Asked for before the
+// application object (AA_ShareOpenGLContexts), Qt would make it at every start, some 90 ms under
+// X11 with software rendering; made here, only a run that shows a page pays for it. As Qt does,
+// the context is set even when it cannot be made (no graphics stack, as on the offscreen
+// platform): the engine then draws in software, but it needs the object.
+void ShareGraphicsContexts() {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (QOpenGLContext::globalShareContext()) return;
+  auto* context = new QOpenGLContext(qApp);
+  context->setFormat(QSurfaceFormat::defaultFormat());
+  context->create();
+  qt_gl_set_global_share_context(context);
+  QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
 }
 
 TWebEngine* Load() {
@@ -34,6 +56,7 @@ TWebEngine* Load() {
     if (!QFileInfo::exists(place)) continue;
     QLibrary library(place);
     const QtMessageHandler previous = qInstallMessageHandler(KeepLoadMessage);
+    ShareGraphicsContexts();
     const bool loaded = library.load();
     qInstallMessageHandler(previous);
     for (const auto& [type, message] : std::exchange(LoadMessages, {})) {

@@ -27,5 +27,12 @@ if(TARGET tessaly_gui)
     set_tests_properties(gui_preview_on_display PROPERTIES
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 180 LABELS gui
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;QTWEBENGINE_DISABLE_SANDBOX=1;TESSALY_DISPLAY_TESTS=1")
+    # The program itself, which loads the web engine only for its first page.
+    add_test(NAME gui_start_page_on_display
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x800x24" ${CMAKE_CURRENT_SOURCE_DIR}/gui/start-page-on-display.sh
+                     $<TARGET_FILE:tessaly>)
+    set_tests_properties(gui_start_page_on_display PROPERTIES
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 120 LABELS gui
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;QTWEBENGINE_DISABLE_SANDBOX=1")
   endif()
 endif()

@@ -64,7 +64,12 @@ for _ in $(seq 1 200); do
   [ -n "$webengine" ] && break
   sleep 0.1
 done
+# The page is shown and the program goes on (a page load that crashed it would end it here).
+[ -z "$webengine" ] || sleep 3
+alive=0
+kill -0 "$program" 2>/dev/null && alive=1
 kill "$program" 2>/dev/null; wait "$program" 2>/dev/null || true
+[ "$alive" -eq 1 ] || { cat "$work/start.txt"; fail "the unpacked tessaly ended while showing its start page"; }
 case "$webengine" in
   "$root"/*) ;;
   "") cat "$work/start.txt"; fail "the unpacked tessaly did not load the web engine's library for its start page" ;;
