@@ -426,21 +426,37 @@ void GetSuggestions(TWordList& result, std::string_view word, const TWordList* m
 
 bool TSpellingDictionaries::Load(platform::Services& services) {
   KelAssert(services.Dirs, "TSpellingDictionaries.Load needs the program's folders");
-  MainList.Clear();
-  UserList.Clear();
-  Loaded_ = false;
-  MainFile = MainDictionaryFile(*services.Dirs);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(MainFile, ec)) {
+  if (!Locate(*services.Dirs)) {
     // There is no installer to hand the dictionary to: either answer ends the program.
     if (services.Ask) services.Ask->AskYesNo(MissingDictionaryQuestion);
     return false;
   }
-  UserFile = UserDictionaryFile(*services.Dirs);
+  ReadLists();
+  return true;
+}
+
+bool TSpellingDictionaries::Locate(platform::Paths& paths) {
+  MainList.Clear();
+  UserList.Clear();
+  Loaded_ = false;
+  MainFile = MainDictionaryFile(paths);
+  UserFile.clear();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(MainFile, ec)) return false;
+  UserFile = UserDictionaryFile(paths);
+  return true;
+}
+
+void TSpellingDictionaries::ReadLists() {
   MainList.LoadFromFile(MainFile);
   UserList.LoadFromFile(UserFile);
   Loaded_ = true;
-  return true;
+}
+
+void TSpellingDictionaries::Unload() {
+  MainList.Clear();
+  UserList.Clear();
+  Loaded_ = false;
 }
 
 bool TSpellingDictionaries::SaveUserList() const {

@@ -210,6 +210,14 @@ class TSpellingDictionaries {
   // the program must end. Otherwise loads both lists (an unreadable file leaves its list empty,
   // silently) and returns true. Needs services.Dirs; without services.Ask the answer is No.
   bool Load(platform::Services& services);
+  // Load in two halves, for a program that reads the lists on a thread of their own while it
+  // makes its window: Locate finds the files (MainFile, UserFile) and is true when the main
+  // dictionary is there, asking nothing; ReadLists then reads both lists, touching nothing else,
+  // and may run on another thread while nobody else uses this object.
+  bool Locate(platform::Paths& paths);
+  void ReadLists();
+  // Empties both lists, as not loaded: SaveUserList then writes nothing.
+  void Unload();
   // Exit: writes the user list over UserFile; a failure is ignored (false). Does nothing unless
   // Load has loaded the lists, so that an early end never empties the user's file.
   bool SaveUserList() const;

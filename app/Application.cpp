@@ -38,13 +38,28 @@ TTessalyApp::TTessalyApp(platform::Services& services, int32_t maxThreads)
 }
 
 TTessalyApp::~TTessalyApp() {
+  // Lists read ahead that Start never took are not the program's: nothing is saved from them.
+  if (DictionariesAhead_.valid()) {
+    AwaitDictionaries();
+    Dictionaries.Unload();
+  }
   Close();
   // No completion may reach the main window once it is gone.
   Pool.OnStatusChange = nullptr;
 }
 
+void TTessalyApp::ReadDictionariesAhead() {
+  if (DictionariesAhead_.valid() || !Services.Dirs || !Dictionaries.Locate(*Services.Dirs)) return;  // Start asks
+  DictionariesAhead_ = std::async(std::launch::async, [this] { Dictionaries.ReadLists(); });
+}
+
+void TTessalyApp::AwaitDictionaries() {
+  if (DictionariesAhead_.valid()) DictionariesAhead_.get();
+}
+
 bool TTessalyApp::Start() {
-  if (!Dictionaries.Load(Services)) return false;
+  if (DictionariesAhead_.valid()) AwaitDictionaries();
+  else if (!Dictionaries.Load(Services)) return false;
   Main.LoadRecentAddresses();
   // The user's choice once made; until then on when the computer is connected.
   const bool connected = Services.Net && Services.Net->IsConnected();

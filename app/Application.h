@@ -3,6 +3,8 @@
 // program and tessaly-crawl each build one over their own platform services.
 #pragma once
 
+#include <future>
+
 #include "Dialogs/UnitHTTPClient.h"
 #include "Dialogs/UnitProgress.h"
 #include "Kel/KelIni.h"
@@ -33,6 +35,9 @@ class TTessalyApp {
   // the recent addresses, checks "Validate External URL's" when the machine is connected, and
   // resets the main window (its first idle notification included).
   bool Start();
+  // Starts reading the dictionaries on a thread of their own, for a program that makes its
+  // window meanwhile; Start waits for them. Nothing else may use Dictionaries until Start.
+  void ReadDictionariesAhead();
   // Closing: stops every request, clears the map, writes the recent addresses and the user
   // dictionary (unless WritesUserFiles is off). Runs once; the destructor runs it when nobody did.
   void Close();
@@ -84,5 +89,8 @@ class TTessalyApp {
   void EditNode(TSpiderNode* node, bool spelling);
 
  private:
+  // Waits for the dictionaries read ahead, if they are being read.
+  void AwaitDictionaries();
   bool Closed_ = false;
+  std::future<void> DictionariesAhead_;  // declared after Dictionaries: it goes first
 };

@@ -36,7 +36,12 @@ void SetupApplication(QApplication& application) {
 
 TDesktop::TDesktop(TFormTessalyView::Options options, platform::Network* network, platform::Paths* paths)
     : Qt(std::make_unique<QtServices>(network ? *network : SystemNetwork, paths ? *paths : SystemPaths)),
-      App(std::make_unique<TTessalyApp>(Qt->Services)),
+      App([this] {
+        // The dictionaries are read while the window is made (Start waits for them).
+        auto app = std::make_unique<TTessalyApp>(Qt->Services);
+        app->ReadDictionariesAhead();
+        return app;
+      }()),
       Window(std::make_unique<TFormTessalyView>(*App, *Qt, options)) {}
 
 TDesktop::~TDesktop() {
