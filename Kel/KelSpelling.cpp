@@ -436,9 +436,7 @@ bool TSpellingDictionaries::Load(platform::Services& services) {
 }
 
 bool TSpellingDictionaries::Locate(platform::Paths& paths) {
-  MainList.Clear();
-  UserList.Clear();
-  Loaded_ = false;
+  Unload();
   MainFile = MainDictionaryFile(paths);
   UserFile.clear();
   std::error_code ec;

@@ -40,7 +40,7 @@ TTessalyApp::TTessalyApp(platform::Services& services, int32_t maxThreads)
 TTessalyApp::~TTessalyApp() {
   // Lists read ahead that Start never took are not the program's: nothing is saved from them.
   if (DictionariesAhead_.valid()) {
-    AwaitDictionaries();
+    DictionariesAhead_.get();
     Dictionaries.Unload();
   }
   Close();
@@ -53,12 +53,8 @@ void TTessalyApp::ReadDictionariesAhead() {
   DictionariesAhead_ = std::async(std::launch::async, [this] { Dictionaries.ReadLists(); });
 }
 
-void TTessalyApp::AwaitDictionaries() {
-  if (DictionariesAhead_.valid()) DictionariesAhead_.get();
-}
-
 bool TTessalyApp::Start() {
-  if (DictionariesAhead_.valid()) AwaitDictionaries();
+  if (DictionariesAhead_.valid()) DictionariesAhead_.get();
   else if (!Dictionaries.Load(Services)) return false;
   Main.LoadRecentAddresses();
   // The user's choice once made; until then on when the computer is connected.

@@ -89,8 +89,6 @@ class TTessalyApp {
   void EditNode(TSpiderNode* node, bool spelling);
 
  private:
-  // Waits for the dictionaries read ahead, if they are being read.
-  void AwaitDictionaries();
   bool Closed_ = false;
   std::future<void> DictionariesAhead_;  // declared after Dictionaries: it goes first
 };

@@ -21,7 +21,6 @@ struct TWebView {
   QWebEngineView* View = nullptr;
   QWidget* Widget = nullptr;
   TPreviewPage* Page = nullptr;
-  explicit operator bool() const { return View != nullptr; }
 };
 
 // What a view tells its owner; each is optional.
