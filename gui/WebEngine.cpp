@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibrary>
 #include <QList>
 #include <QOpenGLContext>
@@ -33,13 +34,17 @@ void KeepLoadMessage(QtMsgType type, const QMessageLogContext&, const QString& m
 // application object (AA_ShareOpenGLContexts), Qt would make it at every start, some 90 ms under
 // X11 with software rendering; made here, only a run that shows a page pays for it. As Qt does,
 // the context is set even when it cannot be made (no graphics stack, as on the offscreen
-// platform): the engine then draws in software, but it needs the object.
+// platform): the engine then draws in software, but it needs the object. On a display without
+// OpenGL (an X server without GLX) the engine's views would still try to draw through it and
+// crash, so there they draw with Qt Quick's software renderer, unless the user chose one.
 void ShareGraphicsContexts() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   if (QOpenGLContext::globalShareContext()) return;
   auto* context = new QOpenGLContext(qApp);
   context->setFormat(QSurfaceFormat::defaultFormat());
-  context->create();
+  if (!context->create() && QGuiApplication::platformName() != QLatin1String("offscreen") &&
+      qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE"))
+    qputenv("QT_QUICK_BACKEND", "software");
   qt_gl_set_global_share_context(context);
   QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
 }

@@ -34,5 +34,12 @@ if(TARGET tessaly_gui)
     set_tests_properties(gui_start_page_on_display PROPERTIES
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 120 LABELS gui
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;QTWEBENGINE_DISABLE_SANDBOX=1")
+    # The same on a display without OpenGL, where the engine's views draw in software.
+    add_test(NAME gui_start_page_without_opengl
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x800x24" ${CMAKE_CURRENT_SOURCE_DIR}/gui/start-page-on-display.sh
+                     $<TARGET_FILE:tessaly> without-opengl)
+    set_tests_properties(gui_start_page_without_opengl PROPERTIES
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 120 LABELS gui
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;QTWEBENGINE_DISABLE_SANDBOX=1")
   endif()
 endif()

@@ -2,10 +2,14 @@
 # The desktop program itself on a display (run under Xvfb): started without an address it shows
 # its start page, and so loads the web engine's library and makes the graphics context the
 # engine's views share. It must go on running with the page shown, and the engine must find that
-# context (else it warns and draws without the graphics stack).
-#   start-page-on-display.sh PROGRAM
+# context (else it warns and draws without the graphics stack). With "without-opengl" the display
+# offers no OpenGL (as an X server without GLX): the page is then drawn in software, and the
+# program must still go on running.
+#   start-page-on-display.sh PROGRAM [without-opengl]
 set -euo pipefail
 program=$1
+mode=${2:-}
+[ "$mode" != without-opengl ] || export QT_XCB_GL_INTEGRATION=none
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
@@ -27,6 +31,11 @@ wait "$pid" 2>/dev/null || true
 fail() { cat "$work/out.txt"; echo "FAIL: $*" >&2; exit 1; }
 [ -n "$loaded" ] || fail "the program did not load the web engine's library for its start page"
 [ "$alive" -eq 1 ] || fail "the program ended while showing its start page"
+if [ "$mode" = without-opengl ]; then
+  grep -q "GL Type: disabled" "$work/out.txt" || fail "the display was expected to offer no OpenGL"
+  echo "start page shown on a display without OpenGL"
+  exit 0
+fi
 ! grep -q "OpenGL context creation failed" "$work/out.txt" || fail "the web engine found no shared graphics context"
 ! grep -q "initialized from a plugin" "$work/out.txt" || fail "the web engine warned of its late loading"
 grep -q "GL Type: desktop" "$work/out.txt" || fail "the web engine does not draw through the graphics stack"
