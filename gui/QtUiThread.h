@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -50,16 +51,26 @@ class QtUiThread : public QObject, public platform::UiThread {
   };
   // Queues `item` and the event that runs it.
   void HandOver(std::shared_ptr<THandOver> item);
-  // Runs the hand-over at the front of the queue: one per event, so that work which serves
-  // events meanwhile (a message box, a wait for the workers) still runs the next ones, in order.
+  // Runs the queued hand-overs in order, and those that follow them closely. One event runs
+  // them; while work serves events (a message box, a wait for the workers), a hand-over queued
+  // meanwhile posts another, so that it still runs.
   Q_INVOKABLE void RunNext();
+  void Run(THandOver& item);
   void Report(const std::string& text);
+  // How long RunNext waits for the next hand-over of a burst, and for how long in all it serves
+  // hand-overs before the event loop has its turn.
+  static constexpr std::chrono::microseconds kBurstGap{1000};
+  static constexpr qint64 kBurstTime = 8;  // ms
   bool Terminating_ = false;
   qint64 LongestWork_ = 0;
   // The hand-overs wait here behind a lock of this program's own rather than only inside Qt's
   // event queue, so that a sanitized build sees each one (Qt is not built with the sanitizer).
   std::mutex Mutex_;
   std::deque<std::shared_ptr<THandOver>> Queue_;
+  // Told when a hand-over is queued while RunNext waits a moment for the next one of a burst.
+  std::condition_variable Arrived_;
+  bool Waiting_ = false;  // RunNext waits for Arrived_
+  bool Posted_ = false;   // an event to run RunNext is queued and has not yet run
 };
 
 }  // namespace gui

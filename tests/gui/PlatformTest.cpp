@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QToolBar>
 #include <filesystem>
+#include <atomic>
 #include <thread>
 
 #include "Dialogs/UnitProgress.h"
@@ -198,6 +199,70 @@ TEST(QtPlatformTest, ManyWaitingWorkersEachGoOnAfterTheirOwnWork) {
   for (auto& t : workers) t.join();
   EXPECT_FALSE(wrong.load());
   EXPECT_EQ(ran, std::vector<int>(kWorkers, kRounds));
+}
+
+// Work that serves events while it runs (a message box, a wait for the workers) still sees the
+// hand-overs queued meanwhile run, in order, though one event runs a whole burst of them.
+TEST(QtPlatformTest, HandOversQueuedWhileWorkServesEventsRunInsideIt) {
+  gui::QtUiThread ui;
+  std::vector<int> order;
+  std::atomic<bool> firstRunning{false}, done{false};
+  std::thread second;
+  std::thread first([&] {
+    ui.Synchronize([&] {
+      order.push_back(1);
+      firstRunning = true;
+      // Serves events until the second worker's hand-overs ran.
+      while (order.size() < 3) ui.ProcessMessages();
+      order.push_back(4);
+    });
+    done = true;
+  });
+  second = std::thread([&] {
+    while (!firstRunning) std::this_thread::yield();
+    ui.Post([&] { order.push_back(2); });
+    ui.Synchronize([&] { order.push_back(3); });
+  });
+  ASSERT_TRUE(ServeUntil([&] { return done.load(); }));
+  first.join();
+  second.join();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+// Workers that hand over without a pause never hold the event loop up: a timer still fires, and
+// every hand-over still runs once, in each worker's order.
+TEST(QtPlatformTest, AnEndlessStreamOfHandOversLeavesTheEventLoopItsTurn) {
+  gui::QtUiThread ui;
+  constexpr int kWorkers = 3;
+  std::atomic<bool> stop{false};
+  std::atomic<int> finished{0};
+  std::vector<int> ran(kWorkers, 0), sent(kWorkers, 0);
+  std::atomic<bool> wrong{false};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w)
+    workers.emplace_back([&, w] {
+      while (!stop) {
+        const int expected = ++sent[w];
+        ui.Post([&, w, expected] {
+          if (++ran[w] != expected) wrong = true;
+        });
+        if (sent[w] % 50 == 0) ui.Synchronize([] {});
+      }
+      ++finished;
+    });
+  bool fired = false;
+  // Fired only once the stream has begun: several hand-overs ran before it. Its turn comes
+  // within milliseconds; held up by the stream, it would come only when all workers happen to
+  // pause at once (seconds here).
+  QTimer::singleShot(20, [&] { fired = true; });
+  const bool served = ServeUntil([&] { return fired; }, 3000);
+  stop = true;
+  ASSERT_TRUE(ServeUntil([&] { return finished.load() == kWorkers; }));
+  for (auto& t : workers) t.join();
+  // What the workers handed over last still runs.
+  ASSERT_TRUE(ServeUntil([&] { return ran == sent; }));
+  EXPECT_TRUE(served);
+  EXPECT_FALSE(wrong.load());
 }
 
 TEST(QtPlatformTest, TheBusySweepIsDarkAtTheEdgesAndLightAtItsPosition) {
