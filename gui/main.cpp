@@ -1,10 +1,11 @@
 // tessaly: the desktop program. `tessaly [PROJECT.tly | ADDRESS]` opens a project file, or puts
-// an address into the address box and starts crawling it. `--benchmark ADDRESS` crawls the
-// address, then prints the crawl's time, the longest gap between two ticks of a 10 ms timer on
-// the user-interface thread, the longest single hand-over from the crawl's workers, the time
-// "All" takes to list the map, the longest sort of it by a column and the time the largest folder
-// takes to unfold in the tree, the longest gap in the 300 ms after the crawl, and how long those
-// measurements took (not the program's own work); then it quits.
+// an address into the address box and starts crawling it, once the window is drawn.
+// `--benchmark ADDRESS` crawls the address, then prints the crawl's time (from its start to its
+// end), the longest gap between two ticks of a 10 ms timer on the user-interface thread, the
+// longest single hand-over from the crawl's workers, the time "All" takes to list the map, the
+// longest sort of it by a column and the time the largest folder takes to unfold in the tree, the
+// longest gap in the 300 ms after the crawl, and how long those measurements took (not the
+// program's own work); then it quits.
 // `--no-external` turns "Validate External URL's" off for the run; `--no-preview` starts with the
 // preview hidden.
 #include <QApplication>
@@ -23,6 +24,7 @@
 
 #include "app/Application.h"
 #include "gui/Application.h"
+#include "gui/FirstDraw.h"
 #include "gui/FormSplash.h"
 #include "gui/MainMenu.h"
 #include "gui/NodeListView.h"
@@ -196,8 +198,12 @@ int main(int argc, char* argv[]) {
   }
   if (!argument.isEmpty()) desktop.Window->ShowStartPage = false;
   desktop.Window->show();
-  // A crawl that a crash interrupted comes first; reopened, it stands in for the argument.
-  if (!desktop.Window->OfferRecovery()) desktop.Window->OpenArgument(argument.toStdString());
-  if (benchmark) Benchmark(desktop);
+  // The command line's work begins once the window is drawn, as if the user had pressed Start
+  // there; the benchmark times the crawl from that moment. A crawl that a crash interrupted
+  // comes first; reopened, it stands in for the argument.
+  gui::WhenDrawn(*desktop.Window, [&desktop, benchmark, argument = argument.toStdString()] {
+    if (benchmark) Benchmark(desktop);
+    if (!desktop.Window->OfferRecovery()) desktop.Window->OpenArgument(argument);
+  });
   return QApplication::exec();
 }
