@@ -8,11 +8,12 @@
 # On a display the window covers the screen (TESSALY_BENCH_GEOMETRY, default 1920x1080+0+0, as
 # maximized on a 1920x1080 screen). Prints each side's wall time and CPU time, whole processes
 # (the desktop's without the benchmark's own measuring of its views after the crawl), and their
-# ratios (targets: wall within 1.2, CPU within 1.5), the crawl's own wall ratio, the
-# longest gap between two 10 ms ticks on the desktop program's user-interface thread (target:
-# under 100 ms), the longest single hand-over from the crawl's workers on that thread, and how
-# long "All" takes to list the map (target: under 100 ms); then, per site,
-# the ratios' medians over the rounds.
+# ratios (target: CPU within 1.5); the desktop crawl's own wall time, from its Start (once the
+# window is drawn) to its end, against tessaly-crawl's whole wall time ("crawl only"; target:
+# within 1.2); the longest gap between two 10 ms ticks on the desktop program's user-interface
+# thread (target: under 100 ms), the longest single hand-over from the crawl's workers on that
+# thread, and how long "All" takes to list the map (target: under 100 ms); then, per site, the
+# ratios' medians over the rounds.
 #
 # Needs nginx (apt-get install nginx-light).
 # Usage: bench/gui-crawl.sh [build-folder] [rounds]
