@@ -2,11 +2,10 @@
 // runs once the window has been drawn, and is neither lost nor held up for long otherwise.
 #include <QPaintEvent>
 #include <QWidget>
-#include <QWindow>
+#include <gtest/gtest.h>
 
 #include "Serve.h"
 #include "gui/FirstDraw.h"
-#include "gtest/gtest.h"
 
 namespace {
 
